@@ -148,7 +148,8 @@ TEST_F(RfidctlJournal, NoPasswordOrRawControlCharacterOfAJournalLocationIsRepeat
     reader.PutCard(5);
     path = "postgresql://rfid_station:hunter2-secret@127.0.0.1:1/rfid";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"journal"}, {"write", "42"}, {"read"}, {"batch", "list"}, {"batch", "next", "order"}}) {
+             {"journal"}, {"write", "42"}, {"read"}, {"batch", "list"},
+             {"batch", "next", "order", "--wait", "1"}}) { // the waiting message names the server too
         const Result result = Run(args);
         EXPECT_EQ((result.out + result.err).find("hunter2"), std::string::npos) << result.out << result.err;
     }
